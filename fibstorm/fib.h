@@ -15,6 +15,12 @@
 // nested call takes 32 bytes of stack on Windows as on Linux.
 [[gnu::noipa, gnu::sysv_abi]] std::int64_t fib(std::int64_t n);
 
+// Two's-complement addition of 64 bits: wraps, never traps or saturates.
+constexpr std::int64_t addWrapping(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
 // Stack of one task: fib(10000) nests 9,999 calls of 32 bytes (measured on
 // both targets by the tests), 320 KB; the rest is room to spare. Committed
 // only as the recursion touches it.

@@ -15,7 +15,7 @@ std::int64_t fib(std::int64_t n)
     // An empty barrier between the second call and the sum: without it the
     // compiler turns the second call into a loop around the first.
     asm("" : "+r"(second));
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(second));
+    return addWrapping(first, second);
 }
 
 namespace {

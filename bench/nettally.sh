@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Measures how long nettally takes to report 1000 interfaces, against two
+# references run in the same conditions:
+#   cat /proc/net/dev  the floor: only the kernel producing its own text;
+#   ip -s -j link      iproute2's statistics as JSON.
+# It makes a network namespace of its own (removed on exit) holding loopback
+# and 1000 virtual interfaces that carry no traffic, then runs one hyperfine
+# comparison inside it and prints the medians and their ratios.
+#
+# Run as root (namespaces need it):
+#   bench/nettally.sh [path-to-nettally]     default: build/linux/nettally
+# Environment: RUNS (default 300) and WARMUP (default 30) hyperfine runs.
+set -euo pipefail
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+nettally=$(realpath "${1:-$repo_root/build/linux/nettally}")
+runs=${RUNS:-300}
+warmup=${WARMUP:-30}
+interfaces=1000
+
+# Targets for the ratios of the medians.
+target_vs_cat=1.25
+target_vs_ip=0.4
+
+die() { echo "nettally.sh: $*" >&2; exit 1; }
+
+[[ $(id -u) -eq 0 ]] || die "needs root to make a network namespace"
+[[ -x $nettally ]] || die "no executable at $nettally (build it first)"
+for tool in ip hyperfine python3; do
+    command -v "$tool" >/dev/null || die "$tool is missing (apt-get install iproute2 hyperfine python3)"
+done
+
+work=$(mktemp -d)
+ns="nettally-bench-$$-$RANDOM"
+cleanup() {
+    ip netns delete "$ns" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+ip netns add "$ns"
+in_ns() { ip netns exec "$ns" "$@"; }
+
+# Dummy interfaces where the kernel has them; otherwise ifb, which is just as
+# inert. Neither is connected to anything.
+kind=
+for candidate in dummy ifb; do
+    if ip -n "$ns" link add probe0 type "$candidate" 2>/dev/null; then
+        ip -n "$ns" link delete probe0
+        kind=$candidate
+        break
+    fi
+done
+[[ -n $kind ]] || die "the kernel offers neither dummy nor ifb interfaces"
+
+{
+    echo "link set lo up"
+    for ((i = 0; i < interfaces; i++)); do echo "link add bench$i type $kind"; done
+} >"$work/links"
+ip -n "$ns" -batch "$work/links"
+
+# Sanity: one line per interface, loopback included.
+expected=$((interfaces + 1))
+lines=$(in_ns "$nettally" | wc -l)
+[[ $lines -eq $expected ]] || die "nettally printed $lines lines in the namespace, expected $expected"
+echo "namespace $ns: loopback + $interfaces $kind interfaces; nettally prints $lines lines"
+echo
+
+# -N: no shell between hyperfine and the command, so the shell's start-up is
+# not part of every figure.
+in_ns hyperfine -N --warmup "$warmup" --runs "$runs" \
+    --export-json "$work/results.json" \
+    --command-name nettally "$(printf '%q' "$nettally")" \
+    --command-name cat 'cat /proc/net/dev' \
+    --command-name ip 'ip -s -j link'
+
+echo
+python3 - "$work/results.json" "$target_vs_cat" "$target_vs_ip" <<'EOF'
+import json, sys
+
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+median = {name: results[name]["median"] for name in ("nettally", "cat", "ip")}
+for name, seconds in median.items():
+    print(f"median {name:9} {seconds * 1e3:8.3f} ms")
+
+def ratio(other, target):
+    value = median["nettally"] / median[other]
+    verdict = "target met" if value <= target else "target missed"
+    print(f"nettally/{other:4} {value:6.3f}   (target <= {target}: {verdict})")
+
+ratio("cat", float(sys.argv[2]))
+ratio("ip", float(sys.argv[3]))
+EOF

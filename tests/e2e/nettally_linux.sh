@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# End-to-end checks of nettally on Linux.
+#
+#   nettally_linux.sh path/to/nettally
+#
+# Works in a network namespace of its own (root needed; exit 77 if one cannot
+# be made) holding interfaces whose names stress the JSON escaping. The only
+# traffic is one UDP datagram to 127.0.0.1 inside that namespace, so that
+# loopback has non-zero counters. Checks, in order:
+#   1. output byte for byte against lines built here from the table below and
+#      /proc/net/dev read inside the namespace; exit status 0, empty stderr
+#   2. counter columns: in the current namespace (real traffic, rx != tx)
+#      every value lies between two /proc/net/dev snapshots around the run
+#   3. stdout failing (pipe without reader, closed, /dev/full): exit 0, empty
+#      stderr, and with strace, one write(1, ...) per interface
+#   4. Ctrl+C while blocked on a full pipe: exit 2, the reader gets only whole
+#      lines, a prefix of the full output, and nothing on stderr
+#   5. /proc/net/dev unreadable (hidden in a mount namespace): exit 0 and the
+#      error message alone, without line end
+set -euo pipefail
+export LC_ALL=C
+
+[[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 path/to/nettally" >&2; exit 2; }
+bin=$(realpath "$1")
+
+failed=0
+fail() { printf 'FAIL: %s\n' "$*"; failed=1; }
+skip() { printf 'SKIP: %s\n' "$*"; exit 77; }
+hex() { printf '%s' "$1" | od -An -tx1 -v | tr -s ' \n' ' '; }
+
+# Interface names and the JSON string each must become, written by hand.
+# The kernel refuses whitespace (also 0xA0), ':', '/', '%' without 'd' and
+# names longer than 15 bytes, so those cannot appear.
+cases=(
+  # raw name                               expected "name" value
+  $'q"uo"te'                               'q\"uo\"te'
+  'back\slash'                             'back\\slash'
+  'a\"b'                                   'a\\\"b'
+  'a&b<c>d'                                'a\u0026b\u003cc\u003ed'
+  $'c\x01\x08\x1b\x1f'                     'c\u0001\u0008\u001b\u001f'
+  $'\x02\x03\x04\x05\x06\x07\x0e\x0f\x10\x11\x12\x13\x14\x15\x16' \
+      '\u0002\u0003\u0004\u0005\u0006\u0007\u000e\u000f\u0010\u0011\u0012\u0013\u0014\u0015\u0016'
+  $'\x17\x18\x19\x1a\x1c\x1d\x1e'          '\u0017\u0018\u0019\u001a\u001c\u001d\u001e'
+  $'del\x7f'                               $'del\x7f'
+  '!#$()*+,-.;=?'                          '!#$()*+,-.;=?'
+  "'[]^_\`{|}~@"                           "'[]^_\`{|}~@"
+  # U+2028 and U+2029 escaped; their neighbours U+2027 and U+202A kept
+  $'ls\xe2\x80\xa8ps\xe2\x80\xa9'          'ls\u2028ps\u2029'
+  $'\xe2\x80\xa7\xe2\x80\xaa'              $'\xe2\x80\xa7\xe2\x80\xaa'
+  # well-formed UTF-8 copied: e-acute, euro sign, U+1F600
+  $'u\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80' $'u\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80'
+  # edges of the valid ranges: U+0080 U+FFFF U+10FFFF, U+D7FF U+E000
+  $'\xc2\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf'  $'\xc2\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf'
+  $'\xed\x9f\xbf\xee\x80\x80'              $'\xed\x9f\xbf\xee\x80\x80'
+  # bytes of no well-formed sequence: one U+FFFD each
+  $'ff\xff'                                'ff\ufffd'
+  $'ov\xc0\x80'                            'ov\ufffd\ufffd'
+  $'ov\xc1\xbf'                            'ov\ufffd\ufffd'
+  $'ov3\xe0\x80\x80'                       'ov3\ufffd\ufffd\ufffd'
+  $'sg\xed\xb0\x80'                        'sg\ufffd\ufffd\ufffd'
+  $'big\xf4\x90\x80\x80'                   'big\ufffd\ufffd\ufffd\ufffd'
+  $'lead\xf5\xf8'                          'lead\ufffd\ufffd'
+  $'cont\x80\xbf'                          'cont\ufffd\ufffd'
+  $'cut\xe2\x82x'                          'cut\ufffd\ufffdx'
+  $'end\xf0\x9f\x98'                       'end\ufffd\ufffd\ufffd'
+  $'\xe2\xc3\xa9'                          $'\\ufffd\xc3\xa9'
+  $'\xc3\xa9\xfe\xc3\xa9'                  $'\xc3\xa9\\ufffd\xc3\xa9'
+)
+
+# The JSON members in output order and the /proc/net/dev column each comes
+# from (0-7 receive: bytes packets errs drop fifo frame compressed multicast,
+# 8-15 transmit: bytes packets errs drop fifo colls carrier compressed).
+members=(bytesSent bytesRecv packetsSent packetsRecv errin errout dropin dropout fifoin fifoout)
+columns=(8         0         9           1           2     10     3      11      4      12)
+
+declare -A escaped=([lo]=lo)
+for ((i = 0; i < ${#cases[@]}; i += 2)); do escaped[${cases[i]}]=${cases[i + 1]}; done
+
+# Prints the lines nettally must print for a /proc/net/dev text ($1).
+expected_lines() {
+    local line name f k out
+    while IFS= read -r line; do
+        name=${line%%:*}; name=${name##* }
+        [[ -n ${escaped[$name]+set} ]] || { fail "unexpected interface (bytes: $(hex "$name"))"; return 1; }
+        read -r -a f <<<"${line#*:}"
+        out="{\"name\":\"${escaped[$name]}\""
+        for k in "${!members[@]}"; do out+=",\"${members[k]}\":${f[columns[k]]}"; done
+        printf '%s}\n' "$out"
+    done < <(tail -n +3 "$1")
+}
+
+# Waits up to $2 seconds for process $1 to end; it stays a zombie until reaped.
+wait_end() {
+    local i
+    for ((i = 0; i < $2 * 20; i++)); do
+        [[ -e /proc/$1 && $(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null) != Z ]] || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+tmp=$(mktemp -d)
+ns=nettally-e2e-$$-$RANDOM
+pids=()  # started in the background and not yet reaped
+forget() { local k; for k in "${!pids[@]}"; do [[ ${pids[k]} != "$1" ]] || unset 'pids[k]'; done; }
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+    ip netns del "$ns" 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+command -v ip >/dev/null || skip "ip (iproute2) not installed"
+ip netns add "$ns" 2>"$tmp/err" || skip "cannot create a network namespace: $(cat "$tmp/err")"
+inns() { ip netns exec "$ns" "$@"; }
+
+kind=
+for k in dummy ifb; do
+    if ip -n "$ns" link add name probe0 type "$k" 2>/dev/null; then
+        ip -n "$ns" link del probe0; kind=$k; break
+    fi
+done
+[[ -n $kind ]] || skip "the kernel offers neither dummy nor ifb interfaces"
+echo "namespace $ns, interfaces of type $kind"
+
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    ip -n "$ns" link add name "${cases[i]}" type "$kind" 2>"$tmp/err" ||
+        fail "kernel refused interface name (bytes: $(hex "${cases[i]}")): $(cat "$tmp/err")"
+done
+ip -n "$ns" link set lo up
+inns bash -c 'echo nettally-e2e >/dev/udp/127.0.0.1/9'
+sleep 0.2
+
+echo "== 1. exact output for $(( ${#cases[@]} / 2 )) escaping cases plus lo"
+inns cat /proc/net/dev >"$tmp/dev"
+expected_lines "$tmp/dev" >"$tmp/expected"
+grep -q '^{"name":"lo","bytesSent":[1-9]' "$tmp/expected" || fail "loopback counters still zero after the datagram"
+rc=0; inns "$bin" >"$tmp/out" 2>"$tmp/err" || rc=$?
+inns cat /proc/net/dev >"$tmp/dev.after"
+cmp -s "$tmp/dev" "$tmp/dev.after" || fail "counters in the namespace moved during the run (test setup)"
+[[ $rc -eq 0 ]] || fail "exit status $rc, expected 0"
+[[ ! -s $tmp/err ]] || fail "stderr not empty: $(cat -v "$tmp/err")"
+if ! cmp -s "$tmp/expected" "$tmp/out"; then
+    fail "output differs from the expected lines (cat -v, - expected, + got):"
+    diff <(cat -v "$tmp/expected") <(cat -v "$tmp/out") | sed 's/^/    /' || true
+fi
+
+echo "== 2. counter columns in the current namespace (bracketed by /proc/net/dev)"
+cat /proc/net/dev >"$tmp/host.before"
+"$bin" >"$tmp/host.out"
+cat /proc/net/dev >"$tmp/host.after"
+mapfile -t before < <(tail -n +3 "$tmp/host.before")
+mapfile -t after < <(tail -n +3 "$tmp/host.after")
+mapfile -t got <"$tmp/host.out"
+line_re='^\{"name":"(.*)"'
+for k in "${members[@]}"; do line_re+=",\"$k\":([0-9]+)"; done
+line_re+='\}$'
+asymmetric=0
+if [[ ${#before[@]} -ne ${#after[@]} ]]; then
+    echo "note: interfaces came or went during the run; column check skipped"
+elif [[ ${#got[@]} -ne ${#before[@]} ]]; then
+    fail "${#got[@]} lines for ${#before[@]} interfaces"
+else
+    for i in "${!got[@]}"; do
+        name=${before[i]%%:*}; name=${name##* }
+        read -r -a b <<<"${before[i]#*:}"
+        read -r -a a <<<"${after[i]#*:}"
+        [[ ${got[i]} =~ $line_re ]] || { fail "malformed line: ${got[i]}"; continue; }
+        m=("${BASH_REMATCH[@]}")
+        [[ ! $name =~ ^[A-Za-z0-9._@-]+$ || ${m[1]} == "$name" ]] ||
+            fail "line $((i + 1)) is named '${m[1]}', /proc/net/dev has '$name'"
+        for k in "${!members[@]}"; do
+            v=$((10#${m[k + 2]})) c=${columns[k]}
+            (( b[c] <= v && v <= a[c] )) ||
+                fail "$name: ${members[k]}=$v outside [${b[c]}, ${a[c]}] of /proc/net/dev column $c"
+        done
+        (( b[0] == b[8] )) || asymmetric=1
+    done
+    (( asymmetric )) || echo "note: every interface here has rx bytes == tx bytes; column check is weak"
+fi
+
+echo "== 3. failing stdout: exit 0, empty stderr, every line attempted"
+count=$(( $(wc -l <"$tmp/dev") - 2 ))
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+    trace=(strace -f -qq -o "$tmp/trace" -e trace=write,writev,pwrite64,pwritev,pwritev2)
+else
+    trace=(); echo "note: strace not usable, write attempts not counted"
+fi
+mkfifo "$tmp/fifo"
+for target in no-reader closed full; do
+    rc=0
+    case $target in
+        no-reader)  # the only reader of the fifo is gone before nettally starts
+            exec {rw}<>"$tmp/fifo" {w}>"$tmp/fifo" {rw}<&-
+            inns "${trace[@]}" "$bin" >&"$w" 2>"$tmp/err" || rc=$?
+            exec {w}>&- ;;
+        closed) inns "${trace[@]}" "$bin" >&- 2>"$tmp/err" || rc=$? ;;
+        full)   inns "${trace[@]}" "$bin" >/dev/full 2>"$tmp/err" || rc=$? ;;
+    esac
+    echo "   stdout $target: exit $rc"
+    [[ $rc -eq 0 ]] || fail "stdout $target: exit status $rc, expected 0"
+    [[ ! -s $tmp/err ]] || fail "stdout $target: stderr not empty: $(cat -v "$tmp/err")"
+    if (( ${#trace[@]} )); then
+        writes=$(grep -cE '^[0-9]+ +(write|writev|pwrite64|pwritev2?)\(1,' "$tmp/trace" || true)
+        [[ $writes -eq $count ]] || fail "stdout $target: $writes writes to stdout for $count interfaces"
+    fi
+done
+
+echo "== 4. Ctrl+C while blocked on a full pipe"
+# Long escaped names make 600 lines far more than a 64 KiB pipe holds.
+amp='&&&&&&&&&&&' amp_escaped=$(printf '\\u0026%.0s' {1..11})
+for i in $(seq 1000 1599); do
+    echo "link add name $amp$i type $kind" >>"$tmp/batch"
+    escaped[$amp$i]=$amp_escaped$i
+done
+ip -n "$ns" -batch "$tmp/batch"
+inns cat /proc/net/dev >"$tmp/dev"
+expected_lines "$tmp/dev" >"$tmp/expected"
+(( $(stat -c %s "$tmp/expected") > 65536 )) || fail "full output is not larger than a pipe (test setup)"
+
+rm -f "$tmp/go"
+( until [[ -e $tmp/go ]]; do sleep 0.05; done; exec cat ) <"$tmp/fifo" >"$tmp/got" &
+reader=$!; pids+=("$reader")
+set -m  # like a shell at a terminal: the program's SIGINT is not ignored
+ip netns exec "$ns" "$bin" >"$tmp/fifo" 2>"$tmp/err" &
+pid=$!; pids+=("$pid")
+set +m
+blocked=0
+for ((i = 0; i < 200; i++)); do
+    if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *pipe_write* ||
+          $(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null) == 1 ]]; then blocked=1; break; fi
+    sleep 0.05
+done
+(( blocked )) || echo "note: could not see nettally block in write; interrupting anyway"
+kill -INT "$pid"
+if wait_end "$pid" 10; then
+    rc=0; wait "$pid" || rc=$?; forget "$pid"
+    [[ $rc -eq 2 ]] || fail "exit status $rc after SIGINT, expected 2"
+else
+    fail "nettally still running 10 s after SIGINT with nobody reading (the blocked write was not abandoned)"
+fi
+touch "$tmp/go"
+if wait_end "$reader" 10; then wait "$reader" || true; forget "$reader"; else fail "reader did not get end of file"; fi
+size=$(stat -c %s "$tmp/got") total=$(stat -c %s "$tmp/expected")
+echo "   reader got $size of $total bytes ($(wc -l <"$tmp/got") lines)"
+[[ ! -s $tmp/err ]] || fail "stderr not empty after SIGINT: $(cat -v "$tmp/err")"
+(( size < total )) || fail "all output arrived: the interrupt did not land during the output"
+[[ $size -eq 0 || $(tail -c 1 "$tmp/got" | od -An -c | tr -d ' ') == '\n' ]] ||
+    fail "received output does not end with a line end: ...$(tail -c 80 "$tmp/got" | cat -v)"
+head -c "$size" "$tmp/expected" | cmp -s - "$tmp/got" ||
+    fail "received output is not a prefix of the full output: $(cmp <(head -c "$size" "$tmp/expected") "$tmp/got" || true)"
+
+echo "== 5. counters unreadable: exit 0, the error message alone, without line end"
+unreadable=(
+  # /proc/net/dev is   made so in a mount namespace of its own by
+  'missing'            'mount -t tmpfs none /proc'
+  'a directory'        'mount -t tmpfs none /proc && mkdir -p /proc/net/dev'
+)
+prefix='get net io counters failed, err:'
+if ! unshare -m true 2>/dev/null; then
+    echo "note: cannot make a mount namespace (unshare -m); skipped"
+else
+    for ((i = 0; i < ${#unreadable[@]}; i += 2)); do
+        what=${unreadable[i]} rc=0
+        unshare -m bash -c "${unreadable[i + 1]} && exec \"\$0\"" "$bin" >"$tmp/out" 2>"$tmp/err" || rc=$?
+        echo "   $what: exit $rc, stdout '$(cat -v "$tmp/out")'"
+        [[ $rc -eq 0 ]] || fail "/proc/net/dev $what: exit status $rc, expected 0"
+        [[ ! -s $tmp/err ]] || fail "/proc/net/dev $what: stderr not empty: $(cat -v "$tmp/err")"
+        out=$(cat "$tmp/out"; echo .); out=${out%.}
+        [[ $out == "$prefix"?* && $out != *$'\n'* ]] ||
+            fail "/proc/net/dev $what: stdout is not '$prefix<text>' without line end"
+    done
+fi
+
+if (( failed )); then echo "nettally_linux: FAILED"; exit 1; fi
+echo "nettally_linux: all checks passed"
