@@ -22,6 +22,7 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # With 100 busy threads next door this shell gets little CPU, so the probes
 # below read /proc with builtins only, no child processes.

@@ -4,12 +4,12 @@
 #   fibstorm_wine.sh path/to/fibstorm.exe
 #
 # Uses `wine` with whatever WINEPREFIX/WINEDEBUG the environment gives.
-# Starts it with arguments and data on stdin, then checks: after 5 s it still
-# runs (each task is at full recursion depth within its first moments, so a
-# stack too small for it would have crashed by then) with at least 101
-# threads, 100 of them computing, and has written nothing. Then SIGINT to
-# the Wine process, which Wine turns into a CTRL_C_EVENT for the console
-# program: exit status 2, still nothing written.
+# Starts it with arguments and data on stdin, then checks: 5 s after its
+# threads are there it still runs (each task is at full recursion depth
+# within its first moments, so a stack too small for it would have crashed
+# by then) with at least 101 threads, 100 of them computing, and has written
+# nothing. Then SIGINT to the Wine process, which Wine turns into a
+# CTRL_C_EVENT for the console program: exit status 2, nothing written.
 # The program runs in a process group of its own; whatever is left of that
 # group at the end is killed (Wine's shared services live outside it).
 set -euo pipefail
@@ -32,6 +32,7 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # With 100 busy threads next door this shell gets little CPU, so the probes
 # below read /proc with builtins only, no child processes.
@@ -56,7 +57,11 @@ wine "$exe" a b --help <<<"x" >"$tmp/out" 2>"$tmp/err" &
 pid=$!  # /usr/bin/wine execs the loader, so this stays the program's process
 set +m
 
-echo "== still running after 5 s, tasks computing, nothing written"
+echo "== still running 5 s after its tasks started, tasks computing, nothing written"
+# Wine may first have to set up the prefix, which can take a while.
+for ((i = 0; i < 600; i++)); do
+    count_threads; (( nthreads < 101 )) && alive || break; sleep 0.2
+done
 sleep 5
 if ! alive; then
     rc=0; wait "$pid" || rc=$?; pid=

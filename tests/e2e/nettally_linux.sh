@@ -13,8 +13,10 @@
 #      every value lies between two /proc/net/dev snapshots around the run
 #   3. stdout failing (pipe without reader, closed, /dev/full): exit 0, empty
 #      stderr, and with strace, one write(1, ...) per interface
-#   4. Ctrl+C while blocked on a full pipe: exit 2, the reader gets only whole
-#      lines, a prefix of the full output, and nothing on stderr
+#   4. Ctrl+C while blocked writing to a pipe or a terminal nobody reads yet:
+#      exit 2, the reader gets only whole lines, a prefix of the full output,
+#      nothing on stderr; the blocked pipe write is given up without waiting
+#      for the reader
 #   5. /proc/net/dev unreadable (hidden in a mount namespace): exit 0 and the
 #      error message alone, without line end
 set -euo pipefail
@@ -89,29 +91,17 @@ expected_lines() {
     done < <(tail -n +3 "$1")
 }
 
-# Waits up to $2 seconds for process $1 to end; it stays a zombie until reaped.
-wait_end() {
-    local i
-    for ((i = 0; i < $2 * 20; i++)); do
-        [[ -e /proc/$1 && $(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null) != Z ]] || return 0
-        sleep 0.05
-    done
-    return 1
-}
-
 tmp=$(mktemp -d)
 ns=nettally-e2e-$$-$RANDOM
-pids=()  # started in the background and not yet reaped
-forget() { local k; for k in "${!pids[@]}"; do [[ ${pids[k]} != "$1" ]] || unset 'pids[k]'; done; }
 cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
     ip netns del "$ns" 2>/dev/null || true
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 command -v ip >/dev/null || skip "ip (iproute2) not installed"
+command -v python3 >/dev/null || skip "python3 not installed"
 ip netns add "$ns" 2>"$tmp/err" || skip "cannot create a network namespace: $(cat "$tmp/err")"
 inns() { ip netns exec "$ns" "$@"; }
 
@@ -130,10 +120,14 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
 done
 ip -n "$ns" link set lo up
 inns bash -c 'echo nettally-e2e >/dev/udp/127.0.0.1/9'
-sleep 0.2
+# The datagram and the ICMP "port unreachable" answering it: wait until both
+# are counted and the counters stand still.
+for ((i = 0; i < 50; i++)); do
+    inns cat /proc/net/dev >"$tmp/dev"; sleep 0.1; inns cat /proc/net/dev >"$tmp/dev.after"
+    cmp -s "$tmp/dev" "$tmp/dev.after" && grep -qE '^ *lo: *[0-9]+ +([2-9]|[1-9][0-9]+) ' "$tmp/dev" && break
+done
 
 echo "== 1. exact output for $(( ${#cases[@]} / 2 )) escaping cases plus lo"
-inns cat /proc/net/dev >"$tmp/dev"
 expected_lines "$tmp/dev" >"$tmp/expected"
 grep -q '^{"name":"lo","bytesSent":[1-9]' "$tmp/expected" || fail "loopback counters still zero after the datagram"
 rc=0; inns "$bin" >"$tmp/out" 2>"$tmp/err" || rc=$?
@@ -148,7 +142,8 @@ fi
 
 echo "== 2. counter columns in the current namespace (bracketed by /proc/net/dev)"
 cat /proc/net/dev >"$tmp/host.before"
-"$bin" >"$tmp/host.out"
+rc=0; "$bin" >"$tmp/host.out" || rc=$?
+[[ $rc -eq 0 ]] || fail "exit status $rc in the current namespace, expected 0"
 cat /proc/net/dev >"$tmp/host.after"
 mapfile -t before < <(tail -n +3 "$tmp/host.before")
 mapfile -t after < <(tail -n +3 "$tmp/host.after")
@@ -177,13 +172,15 @@ else
         done
         (( b[0] == b[8] )) || asymmetric=1
     done
+    echo "   ${#got[@]} interfaces compared"
     (( asymmetric )) || echo "note: every interface here has rx bytes == tx bytes; column check is weak"
 fi
 
 echo "== 3. failing stdout: exit 0, empty stderr, every line attempted"
 count=$(( $(wc -l <"$tmp/dev") - 2 ))
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-    trace=(strace -f -qq -o "$tmp/trace" -e trace=write,writev,pwrite64,pwritev,pwritev2)
+    calls="write,writev,pwrite64,pwritev,pwritev2"
+    trace=(strace -f -qq -o "$tmp/trace" -e "trace=$calls")
 else
     trace=(); echo "note: strace not usable, write attempts not counted"
 fi
@@ -193,21 +190,20 @@ for target in no-reader closed full; do
     case $target in
         no-reader)  # the only reader of the fifo is gone before nettally starts
             exec {rw}<>"$tmp/fifo" {w}>"$tmp/fifo" {rw}<&-
-            inns "${trace[@]}" "$bin" >&"$w" 2>"$tmp/err" || rc=$?
+            inns "${trace[@]}" "$bin" 1>&"$w" 2>"$tmp/err" || rc=$?
             exec {w}>&- ;;
         closed) inns "${trace[@]}" "$bin" >&- 2>"$tmp/err" || rc=$? ;;
         full)   inns "${trace[@]}" "$bin" >/dev/full 2>"$tmp/err" || rc=$? ;;
     esac
-    echo "   stdout $target: exit $rc"
+    writes=
+    (( ! ${#trace[@]} )) || writes=$(grep -cE '^[0-9]+ +(write|writev|pwrite64|pwritev2?)\(1,' "$tmp/trace" || true)
+    echo "   stdout $target: exit $rc${writes:+, $writes writes to stdout for $count interfaces}"
     [[ $rc -eq 0 ]] || fail "stdout $target: exit status $rc, expected 0"
     [[ ! -s $tmp/err ]] || fail "stdout $target: stderr not empty: $(cat -v "$tmp/err")"
-    if (( ${#trace[@]} )); then
-        writes=$(grep -cE '^[0-9]+ +(write|writev|pwrite64|pwritev2?)\(1,' "$tmp/trace" || true)
-        [[ $writes -eq $count ]] || fail "stdout $target: $writes writes to stdout for $count interfaces"
-    fi
+    [[ -z $writes || $writes -eq $count ]] || fail "stdout $target: $writes writes to stdout for $count interfaces"
 done
 
-echo "== 4. Ctrl+C while blocked on a full pipe"
+echo "== 4. Ctrl+C while blocked writing to a pipe or terminal nobody reads"
 # Long escaped names make 600 lines far more than a 64 KiB pipe holds.
 amp='&&&&&&&&&&&' amp_escaped=$(printf '\\u0026%.0s' {1..11})
 for i in $(seq 1000 1599); do
@@ -219,43 +215,98 @@ inns cat /proc/net/dev >"$tmp/dev"
 expected_lines "$tmp/dev" >"$tmp/expected"
 (( $(stat -c %s "$tmp/expected") > 65536 )) || fail "full output is not larger than a pipe (test setup)"
 
-rm -f "$tmp/go"
-( until [[ -e $tmp/go ]]; do sleep 0.05; done; exec cat ) <"$tmp/fifo" >"$tmp/got" &
-reader=$!; pids+=("$reader")
-set -m  # like a shell at a terminal: the program's SIGINT is not ignored
-ip netns exec "$ns" "$bin" >"$tmp/fifo" 2>"$tmp/err" &
-pid=$!; pids+=("$pid")
-set +m
-blocked=0
-for ((i = 0; i < 200; i++)); do
-    if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *pipe_write* ||
-          $(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null) == 1 ]]; then blocked=1; break; fi
-    sleep 0.05
-done
-(( blocked )) || echo "note: could not see nettally block in write; interrupting anyway"
-kill -INT "$pid"
-if wait_end "$pid" 10; then
-    rc=0; wait "$pid" || rc=$?; forget "$pid"
-    [[ $rc -eq 2 ]] || fail "exit status $rc after SIGINT, expected 2"
-else
-    fail "nettally still running 10 s after SIGINT with nobody reading (the blocked write was not abandoned)"
-fi
-touch "$tmp/go"
-if wait_end "$reader" 10; then wait "$reader" || true; forget "$reader"; else fail "reader did not get end of file"; fi
-size=$(stat -c %s "$tmp/got") total=$(stat -c %s "$tmp/expected")
-echo "   reader got $size of $total bytes ($(wc -l <"$tmp/got") lines)"
-[[ ! -s $tmp/err ]] || fail "stderr not empty after SIGINT: $(cat -v "$tmp/err")"
-(( size < total )) || fail "all output arrived: the interrupt did not land during the output"
-[[ $size -eq 0 || $(tail -c 1 "$tmp/got" | od -An -c | tr -d ' ') == '\n' ]] ||
-    fail "received output does not end with a line end: ...$(tail -c 80 "$tmp/got" | cat -v)"
-head -c "$size" "$tmp/expected" | cmp -s - "$tmp/got" ||
-    fail "received output is not a prefix of the full output: $(cmp <(head -c "$size" "$tmp/expected") "$tmp/got" || true)"
+# stdout is a pipe or a terminal that nobody reads yet. A pipe takes a line
+# whole or not at all, so nettally blocks with nothing of the line out and
+# must give up the write and end without waiting for the reader. A terminal
+# takes what fits, so the blocked line is usually part out; then the rest
+# must follow once the reader reads, before nettally ends.
+python3 - "$ns" "$bin" "$tmp/expected" <<'EOF' || failed=1
+import os, pty, signal, subprocess, sys, time, tty
+
+ns, binary, expected_path = sys.argv[1:]
+expected = open(expected_path, "rb").read()
+failures = 0
+
+def fail(text):
+    global failures
+    failures += 1
+    print("FAIL:", text)
+
+def blocked_in_write(pid):
+    try:
+        return open(f"/proc/{pid}/syscall").read().split()[0] == "1"
+    except (OSError, IndexError):
+        return False
+
+def wait_exit(proc, seconds):
+    try:
+        return proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+for mode in ("pipe", "terminal"):
+    if mode == "pipe":
+        reader, writer = os.pipe()
+    else:
+        reader, writer = pty.openpty()
+        tty.setraw(writer)
+    proc = subprocess.Popen(["ip", "netns", "exec", ns, binary], stdout=writer, stderr=subprocess.PIPE,
+                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    os.close(writer)
+    try:
+        for _ in range(200):
+            if blocked_in_write(proc.pid) or proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        else:
+            print(f"   note ({mode}): could not see nettally block in write; interrupting anyway")
+        proc.send_signal(signal.SIGINT)
+        rc = wait_exit(proc, 1)
+        held = rc is None
+        if mode == "pipe" and held and wait_exit(proc, 9) is None:
+            fail(f"{mode}: still running 10 s after SIGINT with nobody reading (blocked write not given up)")
+        data = b""
+        while True:
+            try:
+                chunk = os.read(reader, 65536)
+            except OSError:  # a terminal whose other side is closed
+                break
+            if not chunk:
+                break
+            data += chunk
+        rc = wait_exit(proc, 10)
+        if rc is None:
+            fail(f"{mode}: still running 10 s after the reader drained the output")
+            continue
+        err = proc.stderr.read()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        os.close(reader)
+    print(f"   {mode}: exit {rc}, reader got {len(data)} of {len(expected)} bytes,"
+          f" {'ran on until the reader read' if held else 'ended at once'}")
+    if rc != 2:
+        fail(f"{mode}: exit status {rc} after SIGINT, expected 2")
+    if err:
+        fail(f"{mode}: stderr not empty: {err!r}")
+    if len(data) >= len(expected):
+        fail(f"{mode}: all output arrived: the interrupt did not land during the output")
+    if data and not data.endswith(b"\n"):
+        fail(f"{mode}: output does not end with a line end: ...{data[-80:]!r}")
+    if not expected.startswith(data):
+        at = next(i for i in range(len(data)) if data[i] != expected[i])
+        fail(f"{mode}: output is not a prefix of the full output; differs at byte {at}: {data[at - 40:at + 40]!r}")
+sys.exit(1 if failures else 0)
+EOF
 
 echo "== 5. counters unreadable: exit 0, the error message alone, without line end"
 unreadable=(
-  # /proc/net/dev is   made so in a mount namespace of its own by
-  'missing'            'mount -t tmpfs none /proc'
-  'a directory'        'mount -t tmpfs none /proc && mkdir -p /proc/net/dev'
+  # /proc/net/dev is   made so in a mount namespace of its own by (the
+  # shell's /proc/PID/net is the program's, as exec keeps the process id;
+  # the rest of /proc stays, which the sanitizer runtime needs)
+  'missing'            'mount -t tmpfs none /proc/$$/net'
+  'a directory'        'mount -t tmpfs none /proc/$$/net && mkdir /proc/$$/net/dev'
 )
 prefix='get net io counters failed, err:'
 if ! unshare -m true 2>/dev/null; then

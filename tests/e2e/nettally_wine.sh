@@ -29,6 +29,7 @@ program_stderr() {
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
 
 echo "== 1. stdout to a file"
 cat /proc/net/dev >"$tmp/dev.before"
@@ -106,7 +107,7 @@ for target in no-reader closed full; do
     case $target in
         no-reader)  # the only reader of the fifo is gone before nettally starts
             exec {rw}<>"$tmp/fifo" {w}>"$tmp/fifo" {rw}<&-
-            wine "$exe" >&"$w" 2>"$tmp/err.$target" || rc=$?
+            wine "$exe" 1>&"$w" 2>"$tmp/err.$target" || rc=$?
             exec {w}>&- ;;
         closed) wine "$exe" >&- 2>"$tmp/err.$target" || rc=$? ;;
         full)   wine "$exe" >/dev/full 2>"$tmp/err.$target" || rc=$? ;;
