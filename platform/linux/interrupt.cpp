@@ -17,10 +17,15 @@ void onInterrupt(int)
 {
     if (writing) {
         held = 1;
+        // If the write had not yet begun it may now block on a reader that
+        // never reads; the alarm breaks it off a moment later.
+        alarm(1);
         return;
     }
     _exit(interruptExitStatus);
 }
+
+void onAlarm(int) {}
 
 // Platform start-up: runs before main.
 [[gnu::constructor]] void installInterruptHandler()
@@ -30,6 +35,8 @@ void onInterrupt(int)
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocked write returns, so a held interrupt is not stuck behind it
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = onAlarm;
+    sigaction(SIGALRM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
