@@ -27,9 +27,9 @@ if [[ ${1-} == --wine ]]; then
 fi
 seconds=${1:-10}
 if ((under_wine)); then
-    program=$(realpath "${2:-$repo_root/build/windows/fibstorm.exe}")
+    program=$(realpath -m "${2:-$repo_root/build/windows/fibstorm.exe}")
 else
-    program=$(realpath "${2:-$repo_root/build/linux/fibstorm}")
+    program=$(realpath -m "${2:-$repo_root/build/linux/fibstorm}")
 fi
 
 tasks=100                  # the number of tasks fibstorm starts
@@ -116,6 +116,16 @@ sum_ticks() {
     return 0
 }
 
+# Sets machine_busy and machine_steal to the clock ticks all processors of the
+# machine have spent running something, and lost to the host, since boot.
+read_machine() {
+    local user nice system irq softirq steal
+    # cpu user nice system idle iowait irq softirq steal ...
+    read -r _ user nice system _ _ irq softirq steal _ </proc/stat
+    machine_busy=$((user + nice + system + irq + softirq))
+    machine_steal=$steal
+}
+
 # Sleeps until the wall clock reaches $1 microseconds.
 sleep_until() {
     now_us
@@ -138,8 +148,37 @@ verdict() {
 line() { printf '  %-42s %-20s %s\n' "$1" "$2" "${3-}"; }
 
 # busy_fraction TICKS MICROSECONDS: processor time over wall time x processors.
-busy_fraction() { awk -v t="$1" -v us="$2" -v hz="$clock_ticks" -v n="$cpus" 'BEGIN { printf "%.3f", t / hz / (us / 1e6 * n) }'; }
+# Process and machine counters are rounded apart, so a difference of them
+# can come out a little below zero: that shows as 0.
+busy_fraction() {
+    awk -v t="$1" -v us="$2" -v hz="$clock_ticks" -v n="$cpus" \
+        'BEGIN { f = t / hz / (us / 1e6 * n); printf "%.3f", (f > 0 ? f : 0) }'
+}
 mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+
+# measure_window END_US PID...: from now until the wall clock reaches END_US,
+# sets busy to the processor time of the processes PID... over wall time x
+# processors, others to the same for everything else on the machine, stolen
+# to the time the host took from this machine, and window_s to the seconds.
+measure_window() {
+    local end_us=$1 start_us machine_start steal_start ticks_start ticks_used
+    shift
+    read_machine
+    machine_start=$machine_busy steal_start=$machine_steal
+    sum_ticks "$@"
+    ticks_start=$sum_ticks
+    now_us
+    start_us=$now_us
+    sleep_until "$end_us"
+    read_machine
+    sum_ticks "$@"
+    now_us
+    ticks_used=$((sum_ticks - ticks_start))
+    busy=$(busy_fraction "$ticks_used" $((now_us - start_us)))
+    others=$(busy_fraction $((machine_busy - machine_start - ticks_used)) $((now_us - start_us)))
+    stolen=$(busy_fraction $((machine_steal - steal_start)) $((now_us - start_us)))
+    window_s=$(awk -v us=$((now_us - start_us)) 'BEGIN { printf "%.2f", us / 1e6 }')
+}
 
 # --- cleanup: end whatever this script started and left running ---
 
@@ -203,7 +242,10 @@ if ((under_wine)); then
     done
 fi
 
-# Start-up: poll until every task thread has had processor time.
+# Start-up: poll until every task thread has had processor time. The poll
+# runs at a higher priority (when allowed) so that it does not queue behind
+# the tasks it watches; the program itself keeps the priority it started with.
+renice -n -10 -p $$ >/dev/null 2>&1 || true
 startup_ms=
 while ((now_us < deadline_us)); do
     [[ -d /proc/$pid ]] || die "fibstorm ended during start-up"
@@ -215,17 +257,11 @@ while ((now_us < deadline_us)); do
     fi
 done
 
+renice -n 0 -p $$ >/dev/null 2>&1 || true
+
 # Busy window: from now until the seconds are up (one second at least).
-sum_ticks "$pid"
-window_ticks=$sum_ticks
 now_us
-window_start_us=$now_us
-window_end_us=$((deadline_us > window_start_us + 1000000 ? deadline_us : window_start_us + 1000000))
-sleep_until "$window_end_us"
-sum_ticks "$pid"
-now_us
-busy=$(busy_fraction $((sum_ticks - window_ticks)) $((now_us - window_start_us)))
-window_s=$(awk -v us=$((now_us - window_start_us)) 'BEGIN { printf "%.2f", us / 1e6 }')
+measure_window $((deadline_us > now_us + 1000000 ? deadline_us : now_us + 1000000)) "$pid"
 
 read_status "$pid" VmHWM || die "fibstorm ended before its time was up"
 peak_kb=$value
@@ -265,7 +301,7 @@ fi
 if ((under_wine)); then
     # The targets are the native program's; under Wine they are for reference.
     line "busy processors / available" "$busy" "(over $window_s s; Linux target >= $target_busy)"
-    line "peak resident memory (VmHWM)" "$(mib "$peak_kb") MiB" "(Linux target <= $target_rss_mib MiB; Wine's own libraries count)"
+    line "peak resident memory (VmHWM)" "$(mib "$peak_kb") MiB" "(Linux target <= $target_rss_mib MiB; Wine keeps most of each thread's stack region resident)"
     line "threads besides the main one" "$((threads - 1))" "(as seen: Wine may add threads of its own)"
 else
     line "busy processors / available" "$busy" "(over $window_s s; target >= $target_busy: $(verdict "$busy" ">=" "$target_busy"))"
@@ -281,6 +317,7 @@ else
     line "main thread processor time" "$main_ms ms$main_detail" "(target about 0, <= $target_main_ms ms: $(verdict "$main_ms" "<=" "$target_main_ms"))"
 fi
 line "exit status after SIGINT" "$status" "(expected 2)"
+line "other processes, same window" "$others" "(of the processors; taken by the host: $stolen)"
 
 # --- stress-ng --cpu N, for comparison ---
 
@@ -305,15 +342,7 @@ while ((now_us < deadline_us)); do
     now_us
 done
 
-sum_ticks "$stress" "${workers[@]}"
-window_ticks=$sum_ticks
-now_us
-window_start_us=$now_us
-sleep_until "$deadline_us"
-sum_ticks "$stress" "${workers[@]}"
-now_us
-stress_busy=$(busy_fraction $((sum_ticks - window_ticks)) $((now_us - window_start_us)))
-window_s=$(awk -v us=$((now_us - window_start_us)) 'BEGIN { printf "%.2f", us / 1e6 }')
+measure_window "$deadline_us" "$stress" "${workers[@]}"
 
 sum_kb=0
 max_kb=0
@@ -328,10 +357,11 @@ wait "$stress" || stress_status=$?
 
 echo
 echo "stress-ng --cpu $cpus --timeout ${seconds}s:"
-line "busy processors / available" "$stress_busy" "(over $window_s s)"
+line "busy processors / available" "$busy" "(over $window_s s)"
 line "peak resident memory, summed" "$(mib "$sum_kb") MiB" "(VmHWM of the parent and ${#workers[@]} workers added up)"
 line "peak resident memory, largest process" "$(mib "$max_kb") MiB"
 line "exit status" "$stress_status"
+line "other processes, same window" "$others" "(of the processors; taken by the host: $stolen)"
 if ((stress_status != 0)); then
     sed 's/^/    /' "$stress_log"
 fi

@@ -9,13 +9,13 @@
 #
 # Run as root (namespaces need it):
 #   bench/nettally.sh [path-to-nettally]     default: build/linux/nettally
-# Environment: RUNS (default 300) and WARMUP (default 30) hyperfine runs.
+# Environment: RUNS (default 500) and WARMUP (default 50) hyperfine runs.
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-nettally=$(realpath "${1:-$repo_root/build/linux/nettally}")
-runs=${RUNS:-300}
-warmup=${WARMUP:-30}
+nettally=$(realpath -m "${1:-$repo_root/build/linux/nettally}")
+runs=${RUNS:-500}
+warmup=${WARMUP:-50}
 interfaces=1000
 
 # Targets for the ratios of the medians.
