@@ -11,35 +11,19 @@ set -euo pipefail
 
 [[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 path/to/fibstorm" >&2; exit 2; }
 bin=$(realpath "$1")
+source "$(dirname "$0")/lib.sh"  # fail, finish, make_tmp, sigint_exits_2 and the /proc probes alive, count_threads, read_stat
 
-failed=0
-fail() { printf 'FAIL: %s\n' "$*"; failed=1; }
-
-tmp=$(mktemp -d)
 pid=
-cleanup() {
-    [[ -z $pid ]] || kill -KILL "$pid" 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+cleanup() { [[ -z $pid ]] || kill -KILL "$pid" 2>/dev/null || true; }
+make_tmp
 
-# With 100 busy threads next door this shell gets little CPU, so the probes
-# below read /proc with builtins only, no child processes.
-shopt -s nullglob
-# Sets stat to the fields after "pid (comm)" of a /proc stat file: state first,
-# utime and stime at 11 and 12; empty once the task is gone.
-read_stat() { local s=; { read -r s <"$1"; } 2>/dev/null || true; read -r -a stat <<<"${s##*) }"; }
-alive() { read_stat "/proc/$pid/stat"; [[ ${stat[0]:-Z} != Z ]]; }
-# Sets nthreads, and nrunnable to those running or waiting for a CPU.
-count_threads() {
-    local t=(/proc/"$pid"/task/*) f
-    nthreads=${#t[@]} nrunnable=0
-    for f in "${t[@]}"; do read_stat "$f/stat"; [[ ${stat[0]:-} != R ]] || nrunnable=$((nrunnable + 1)); done
-}
-# Total user+system CPU time of the process, in clock ticks.
+# Total user+system CPU time of the process, in clock ticks (builtins only, as the probes).
 cpu_ticks() { read_stat "/proc/$pid/stat"; ticks=$((stat[11] + stat[12])); }
-written() { wc -c <"$tmp/out"; wc -c <"$tmp/err"; }
+# Fails unless the program has written nothing at all.
+check_silent() {
+    [[ ! -s $tmp/out && ! -s $tmp/err ]] ||
+        fail "$1: wrote something: stdout '$(cat -v "$tmp/out")', stderr '$(cat -v "$tmp/err")'"
+}
 
 set -m  # like a shell at a terminal: the program's SIGINT is not ignored
 "$bin" a b --help <<<"x" >"$tmp/out" 2>"$tmp/err" &
@@ -66,18 +50,10 @@ echo "== still running, still 101 threads, nothing written"
 alive || fail "fibstorm ended on its own"
 count_threads
 [[ $nthreads -eq 101 ]] || fail "$nthreads threads, expected 101"
-[[ $(written) == $'0\n0' ]] || fail "wrote something: stdout '$(cat -v "$tmp/out")', stderr '$(cat -v "$tmp/err")'"
+check_silent "while running"
 
 echo "== SIGINT: exit status 2, nothing written"
-kill -INT "$pid"
-for ((i = 0; i < 100; i++)); do alive || break; sleep 0.1; done
-if alive; then
-    fail "still running 10 s after SIGINT"
-else
-    rc=0; wait "$pid" || rc=$?; pid=
-    [[ $rc -eq 2 ]] || fail "exit status $rc after SIGINT, expected 2"
-fi
-[[ $(written) == $'0\n0' ]] || fail "wrote something: stdout '$(cat -v "$tmp/out")', stderr '$(cat -v "$tmp/err")'"
+sigint_exits_2 && pid=  # ended and waited for: nothing left to kill
+check_silent "after SIGINT"
 
-if (( failed )); then echo "fibstorm_linux: FAILED"; exit 1; fi
-echo "fibstorm_linux: all checks passed"
+finish

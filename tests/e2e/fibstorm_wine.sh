@@ -16,40 +16,17 @@ set -euo pipefail
 
 [[ $# -eq 1 && -f $1 ]] || { echo "usage: $0 path/to/fibstorm.exe" >&2; exit 2; }
 exe=$(realpath "$1")
-command -v wine >/dev/null || { echo "SKIP: wine not installed"; exit 77; }
+source "$(dirname "$0")/lib.sh"  # fail, finish, make_tmp, wine_stderr_empty, sigint_exits_2 and the /proc probes alive, count_threads
+require wine
 
-failed=0
-fail() { printf 'FAIL: %s\n' "$*"; failed=1; }
-# Drops Wine's own messages from a stderr capture (see nettally_wine.sh).
-program_stderr() {
-    grep -avE '^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):|it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32|as root, please execute)' "$1" || true
-}
-
-tmp=$(mktemp -d)
 pid=
-cleanup() {
-    [[ -z $pid ]] || kill -KILL -- "-$pid" 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+cleanup() { [[ -z $pid ]] || kill -KILL -- "-$pid" 2>/dev/null || true; }
+make_tmp
 
-# With 100 busy threads next door this shell gets little CPU, so the probes
-# below read /proc with builtins only, no child processes.
-shopt -s nullglob
-# Sets stat to the fields after "pid (comm)" of a /proc stat file: state first,
-# utime and stime at 11 and 12; empty once the task is gone.
-read_stat() { local s=; { read -r s <"$1"; } 2>/dev/null || true; read -r -a stat <<<"${s##*) }"; }
-alive() { read_stat "/proc/$pid/stat"; [[ ${stat[0]:-Z} != Z ]]; }
-# Sets nthreads, and nrunnable to those running or waiting for a CPU.
-count_threads() {
-    local t=(/proc/"$pid"/task/*) f
-    nthreads=${#t[@]} nrunnable=0
-    for f in "${t[@]}"; do read_stat "$f/stat"; [[ ${stat[0]:-} != R ]] || nrunnable=$((nrunnable + 1)); done
-}
+# Fails unless the program has written nothing, Wine's own messages aside.
 check_silent() {
     [[ ! -s $tmp/out ]] || fail "$1: wrote to stdout: $(cat -v "$tmp/out")"
-    [[ -z $(program_stderr "$tmp/err") ]] || fail "$1: wrote to stderr: $(program_stderr "$tmp/err" | cat -v)"
+    wine_stderr_empty "$tmp/err" "$1"
 }
 
 set -m  # own process group, and SIGINT not ignored as it would be for a plain background job
@@ -66,7 +43,7 @@ sleep 5
 if ! alive; then
     rc=0; wait "$pid" || rc=$?; pid=
     fail "ended on its own within 5 s, exit status $rc; stderr: $(cat -v "$tmp/err" | tail -5)"
-    echo "fibstorm_wine: FAILED"; exit 1
+    finish
 fi
 best=0
 for ((i = 0; i < 5; i++)); do count_threads; (( nrunnable <= best )) || best=$nrunnable; sleep 0.2; done
@@ -76,14 +53,7 @@ echo "   $nthreads threads, up to $best runnable at once"
 check_silent "while running"
 
 echo "== SIGINT (Ctrl+C): exit status 2, nothing written"
-kill -INT "$pid"
-for ((i = 0; i < 100; i++)); do alive || break; sleep 0.1; done
-if alive; then
-    fail "still running 10 s after SIGINT"
-else
-    rc=0; wait "$pid" || rc=$?
-    [[ $rc -eq 2 ]] || fail "exit status $rc after SIGINT, expected 2"
-fi
+sigint_exits_2 || true  # if it still runs, it goes with its group on exit
 check_silent "after SIGINT"
 left=$(pgrep -g "$pid" || true)
 if [[ -n $left ]]; then
@@ -92,5 +62,4 @@ else
     pid=
 fi
 
-if (( failed )); then echo "fibstorm_wine: FAILED"; exit 1; fi
-echo "fibstorm_wine: all checks passed"
+finish

@@ -24,10 +24,8 @@ export LC_ALL=C
 
 [[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 path/to/nettally" >&2; exit 2; }
 bin=$(realpath "$1")
+source "$(dirname "$0")/lib.sh"  # fail, skip, require, finish, make_tmp, run_failing_stdout
 
-failed=0
-fail() { printf 'FAIL: %s\n' "$*"; failed=1; }
-skip() { printf 'SKIP: %s\n' "$*"; exit 77; }
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -s ' \n' ' '; }
 
 # Interface names and the JSON string each must become, written by hand.
@@ -91,17 +89,11 @@ expected_lines() {
     done < <(tail -n +3 "$1")
 }
 
-tmp=$(mktemp -d)
 ns=nettally-e2e-$$-$RANDOM
-cleanup() {
-    ip netns del "$ns" 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+cleanup() { ip netns del "$ns" 2>/dev/null || true; }
+make_tmp
 
-command -v ip >/dev/null || skip "ip (iproute2) not installed"
-command -v python3 >/dev/null || skip "python3 not installed"
+require ip python3
 ip netns add "$ns" 2>"$tmp/err" || skip "cannot create a network namespace: $(cat "$tmp/err")"
 inns() { ip netns exec "$ns" "$@"; }
 
@@ -184,17 +176,8 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
 else
     trace=(); echo "note: strace not usable, write attempts not counted"
 fi
-mkfifo "$tmp/fifo"
-for target in no-reader closed full; do
-    rc=0
-    case $target in
-        no-reader)  # the only reader of the fifo is gone before nettally starts
-            exec {rw}<>"$tmp/fifo" {w}>"$tmp/fifo" {rw}<&-
-            inns "${trace[@]}" "$bin" 1>&"$w" 2>"$tmp/err" || rc=$?
-            exec {w}>&- ;;
-        closed) inns "${trace[@]}" "$bin" >&- 2>"$tmp/err" || rc=$? ;;
-        full)   inns "${trace[@]}" "$bin" >/dev/full 2>"$tmp/err" || rc=$? ;;
-    esac
+for target in "${failing_stdouts[@]}"; do
+    run_failing_stdout "$target" inns "${trace[@]}" "$bin" 2>"$tmp/err"
     writes=
     (( ! ${#trace[@]} )) || writes=$(grep -cE '^[0-9]+ +(write|writev|pwrite64|pwritev2?)\(1,' "$tmp/trace" || true)
     echo "   stdout $target: exit $rc${writes:+, $writes writes to stdout for $count interfaces}"
@@ -324,5 +307,4 @@ else
     done
 fi
 
-if (( failed )); then echo "nettally_linux: FAILED"; exit 1; fi
-echo "nettally_linux: all checks passed"
+finish

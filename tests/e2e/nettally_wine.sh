@@ -18,25 +18,16 @@ set -euo pipefail
 
 [[ $# -eq 1 && -f $1 ]] || { echo "usage: $0 path/to/nettally.exe" >&2; exit 2; }
 exe=$(realpath "$1")
-command -v wine >/dev/null || { echo "SKIP: wine not installed"; exit 77; }
-command -v python3 >/dev/null || { echo "SKIP: python3 not installed"; exit 77; }
-
-failed=0
-fail() { printf 'FAIL: %s\n' "$*"; failed=1; }
-program_stderr() {
-    grep -avE '^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):|it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32|as root, please execute)' "$1" || true
-}
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-trap 'exit 1' INT TERM HUP
+source "$(dirname "$0")/lib.sh"  # fail, finish, make_tmp, wine_stderr_empty, run_failing_stdout
+require wine python3
+make_tmp
 
 echo "== 1. stdout to a file"
 cat /proc/net/dev >"$tmp/dev.before"
 rc=0; wine "$exe" >"$tmp/out" 2>"$tmp/err" || rc=$?
 cat /proc/net/dev >"$tmp/dev.after"
 [[ $rc -eq 0 ]] || fail "exit status $rc, expected 0"
-[[ -z $(program_stderr "$tmp/err") ]] || fail "stderr not empty: $(program_stderr "$tmp/err" | cat -v)"
+wine_stderr_empty "$tmp/err" "stdout to a file"
 python3 - "$tmp/out" "$tmp/dev.before" "$tmp/dev.after" <<'EOF' || failed=1
 import json, re, sys
 
@@ -101,22 +92,11 @@ sys.exit(1 if failures else 0)
 EOF
 
 echo "== 2. failing stdout: exit 0, empty stderr"
-mkfifo "$tmp/fifo"
-for target in no-reader closed full; do
-    rc=0
-    case $target in
-        no-reader)  # the only reader of the fifo is gone before nettally starts
-            exec {rw}<>"$tmp/fifo" {w}>"$tmp/fifo" {rw}<&-
-            wine "$exe" 1>&"$w" 2>"$tmp/err.$target" || rc=$?
-            exec {w}>&- ;;
-        closed) wine "$exe" >&- 2>"$tmp/err.$target" || rc=$? ;;
-        full)   wine "$exe" >/dev/full 2>"$tmp/err.$target" || rc=$? ;;
-    esac
+for target in "${failing_stdouts[@]}"; do
+    run_failing_stdout "$target" wine "$exe" 2>"$tmp/err.$target"
     echo "   stdout $target: exit $rc"
     [[ $rc -eq 0 ]] || fail "stdout $target: exit status $rc, expected 0"
-    [[ -z $(program_stderr "$tmp/err.$target") ]] ||
-        fail "stdout $target: stderr not empty: $(program_stderr "$tmp/err.$target" | cat -v)"
+    wine_stderr_empty "$tmp/err.$target" "stdout $target"
 done
 
-if (( failed )); then echo "nettally_wine: FAILED"; exit 1; fi
-echo "nettally_wine: all checks passed"
+finish
