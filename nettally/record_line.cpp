@@ -2,12 +2,28 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string_view>
-#include <utility>
 
 #include "platform/output.h"
 
 namespace {
+
+// Every byte of a record's JSON text but the name's: keys, punctuation and
+// 20 digits for each of the ten counters, the most a counter can take.
+constexpr std::size_t maxTextBytesBesideName =
+    std::string_view(R"({"name":"","bytesSent":,"bytesRecv":,"packetsSent":,"packetsRecv":,)"
+                     R"("errin":,"errout":,"dropin":,"dropout":,"fifoin":,"fifoout":})").size()
+    + 10 * 20;
+// The longest escape, "\u0000", stands for a single byte of the name.
+constexpr std::size_t maxEscapedBytesPerNameByte = 6;
+
+// Most bytes the JSON text of a record with this name can take.
+std::size_t maxTextBytes(const IOCountersStat& stat)
+{
+    return maxTextBytesBesideName + maxEscapedBytesPerNameByte * stat.Name.size();
+}
 
 // Length of the well-formed UTF-8 sequence that starts at bytes[at] with a
 // byte of 0x80 or more, or 0 when there is none (stray continuation byte,
@@ -39,85 +55,124 @@ std::size_t wellFormedSequenceLength(std::string_view bytes, std::size_t at)
     return length;
 }
 
-void appendUnicodeEscape(std::string& out, unsigned code)
+// The writers below put their bytes at out, which has room for them, and
+// return the position after the last byte written.
+
+template <std::size_t N>
+char* putLiteral(char* out, const char (&text)[N])
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xF];
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
 }
 
-void appendJsonString(std::string& out, std::string_view bytes)
+char* putUnicodeEscape(char* out, unsigned code)
 {
-    out += '"';
+    static constexpr char hex[] = "0123456789abcdef";
+    out = putLiteral(out, "\\u");
+    for (int shift = 12; shift >= 0; shift -= 4) *out++ = hex[(code >> shift) & 0xF];
+    return out;
+}
+
+// An ASCII byte that a JSON string here holds as it stands.
+bool isCopiedAsItStands(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '&' && c != '<' && c != '>';
+}
+
+char* putJsonString(char* out, std::string_view bytes)
+{
+    *out++ = '"';
     std::size_t at = 0;
     while (at < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[at]);
+        if (isCopiedAsItStands(c)) {
+            *out++ = static_cast<char>(c);
+            ++at;
+            continue;
+        }
         if (c < 0x80) {
             switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '&': case '<': case '>': appendUnicodeEscape(out, c); break;
-            default:
-                if (c < 0x20) appendUnicodeEscape(out, c);
-                else out += static_cast<char>(c);
+            case '"': out = putLiteral(out, "\\\""); break;
+            case '\\': out = putLiteral(out, "\\\\"); break;
+            case '\n': out = putLiteral(out, "\\n"); break;
+            case '\r': out = putLiteral(out, "\\r"); break;
+            case '\t': out = putLiteral(out, "\\t"); break;
+            default: out = putUnicodeEscape(out, c); // other control bytes, &, <, >
             }
             ++at;
             continue;
         }
         const std::size_t length = wellFormedSequenceLength(bytes, at);
         if (length == 0) {
-            appendUnicodeEscape(out, 0xFFFD);
+            out = putUnicodeEscape(out, 0xFFFD);
             ++at;
         } else if (length == 3 && c == 0xE2 && bytes[at + 1] == '\x80'
                    && (bytes[at + 2] == '\xA8' || bytes[at + 2] == '\xA9')) {
-            appendUnicodeEscape(out, bytes[at + 2] == '\xA8' ? 0x2028 : 0x2029);
+            out = putUnicodeEscape(out, bytes[at + 2] == '\xA8' ? 0x2028 : 0x2029);
             at += length;
         } else {
-            out.append(bytes, at, length);
+            std::memcpy(out, bytes.data() + at, length);
+            out += length;
             at += length;
         }
     }
-    out += '"';
+    *out++ = '"';
+    return out;
 }
 
-void appendMember(std::string& out, std::string_view key, std::uint64_t value)
+// A member after the first: its ",\"key\":" prefix and the counter in decimal.
+// Most counters of most interfaces (errors, drops, FIFO) are single digits,
+// which need no general conversion.
+template <std::size_t N>
+char* putMember(char* out, const char (&prefix)[N], std::uint64_t value)
 {
-    out += ",\"";
-    out += key;
-    out += "\":";
-    char digits[20];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+    out = putLiteral(out, prefix);
+    if (value < 10) {
+        *out++ = static_cast<char>('0' + value);
+        return out;
+    }
+    return std::to_chars(out, out + 20, value).ptr;
+}
+
+char* putJsonText(char* out, const IOCountersStat& stat)
+{
+    out = putLiteral(out, "{\"name\":");
+    out = putJsonString(out, stat.Name);
+    out = putMember(out, ",\"bytesSent\":", stat.BytesSent);
+    out = putMember(out, ",\"bytesRecv\":", stat.BytesRecv);
+    out = putMember(out, ",\"packetsSent\":", stat.PacketsSent);
+    out = putMember(out, ",\"packetsRecv\":", stat.PacketsRecv);
+    out = putMember(out, ",\"errin\":", stat.Errin);
+    out = putMember(out, ",\"errout\":", stat.Errout);
+    out = putMember(out, ",\"dropin\":", stat.Dropin);
+    out = putMember(out, ",\"dropout\":", stat.Dropout);
+    out = putMember(out, ",\"fifoin\":", stat.Fifoin);
+    out = putMember(out, ",\"fifoout\":", stat.Fifoout);
+    *out++ = '}';
+    return out;
 }
 
 } // namespace
 
 std::string String(IOCountersStat stat)
 {
-    std::string out;
-    out.reserve(stat.Name.size() + 300);
-    out += "{\"name\":";
-    appendJsonString(out, stat.Name);
-    appendMember(out, "bytesSent", stat.BytesSent);
-    appendMember(out, "bytesRecv", stat.BytesRecv);
-    appendMember(out, "packetsSent", stat.PacketsSent);
-    appendMember(out, "packetsRecv", stat.PacketsRecv);
-    appendMember(out, "errin", stat.Errin);
-    appendMember(out, "errout", stat.Errout);
-    appendMember(out, "dropin", stat.Dropin);
-    appendMember(out, "dropout", stat.Dropout);
-    appendMember(out, "fifoin", stat.Fifoin);
-    appendMember(out, "fifoout", stat.Fifoout);
-    out += '}';
-    return out;
+    std::string text(maxTextBytes(stat), '\0');
+    text.resize(static_cast<std::size_t>(putJsonText(text.data(), stat) - text.data()));
+    return text;
 }
 
 void writeRecordLine(IOCountersStat stat)
 {
-    std::string line = String(std::move(stat));
-    line += '\n';
-    writeOutput(line);
+    // The line is made where it is written from: on the stack for any name
+    // up to about a hundred bytes, else in a buffer of its own, uninitialised.
+    char onStack[1024];
+    std::unique_ptr<char[]> onHeap;
+    char* line = onStack;
+    if (const std::size_t room = maxTextBytes(stat) + 1; room > sizeof onStack) {
+        onHeap = std::make_unique_for_overwrite<char[]>(room);
+        line = onHeap.get();
+    }
+    char* end = putJsonText(line, stat);
+    *end++ = '\n';
+    writeOutput(std::string_view(line, static_cast<std::size_t>(end - line)));
 }

@@ -1,15 +1,36 @@
 #include "platform/linux/proc_net_dev.h"
 
 #include <array>
-#include <charconv>
-#include <cstddef>
+#include <bit>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr std::size_t headerLines = 2;
 constexpr std::size_t columns = 16;
+
+// Room for this many records is set aside before the first line is read. It
+// is address space only: a page of it is touched when a record is written
+// there, so a machine with a few interfaces pays for one page. Beyond it
+// the list grows as usual.
+constexpr std::size_t recordsSetAside = 4096;
+
+// The read buffer holds the line not yet complete and what the next read
+// brings; the kernel hands out about a page per read. It doubles for a line
+// longer than itself.
+constexpr std::size_t initialBufferBytes = 16 * 1024;
 
 // Column positions of the counters, received side first.
 enum Column : std::size_t {
@@ -18,6 +39,7 @@ enum Column : std::size_t {
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 std::string_view trimBlanks(std::string_view s)
 {
@@ -26,59 +48,175 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
-// Parses one interface line; false when it is not of the expected shape.
-// Interface names hold no blank and no colon, so the first colon ends the name.
-bool parseLine(std::string_view line, IOCountersStat& stat)
+// Which of 16 bytes are digits and which are blanks: bit i for byte i.
+struct ByteKinds {
+    unsigned digits;
+    unsigned blanks;
+};
+
+ByteKinds kindsOf16(const char* bytes)
+{
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i offset = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('\t')));
+    return {static_cast<unsigned>(_mm_movemask_epi8(digits)), static_cast<unsigned>(_mm_movemask_epi8(blanks))};
+#else
+    ByteKinds kinds{0, 0};
+    for (unsigned i = 0; i < 16; ++i) {
+        kinds.digits |= unsigned{isDigit(bytes[i])} << i;
+        kinds.blanks |= unsigned{isBlank(bytes[i])} << i;
+    }
+    return kinds;
+#endif
+}
+
+// The value of a run of digits too short to exceed 64 bits.
+std::uint64_t shortDecimal(const char* digits, unsigned count)
+{
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < count; ++i) value = value * 10 + static_cast<unsigned>(digits[i] - '0');
+    return value;
+}
+
+// The value of the run of digits that text starts with, however long; false
+// when it exceeds 64 bits.
+bool readDecimal(std::string_view text, std::uint64_t& value)
+{
+    std::uint64_t v = 0;
+    std::size_t i = 0;
+    // Nineteen digits always fit in 64 bits; each one after them is checked.
+    for (; i < text.size() && i < 19 && isDigit(text[i]); ++i) v = v * 10 + static_cast<unsigned>(text[i] - '0');
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        if (__builtin_mul_overflow(v, 10u, &v)) return false;
+        if (__builtin_add_overflow(v, static_cast<unsigned>(text[i] - '0'), &v)) return false;
+    }
+    value = v;
+    return true;
+}
+
+// Reads the counters after the colon: blanks and runs of digits, nothing
+// else, and exactly as many numbers as there are values. The bytes are
+// classified 16 at a time; a number starts at a digit that does not follow
+// a digit.
+bool readCounters(std::string_view text, std::span<std::uint64_t> values)
+{
+    std::size_t count = 0;
+    bool afterDigit = false;
+    for (std::size_t block = 0; block < text.size(); block += 16) {
+        ByteKinds kinds;
+        if (text.size() - block >= 16) {
+            kinds = kindsOf16(text.data() + block);
+        } else {
+            // The last bytes, padded with blanks: nothing past the end is read.
+            char tail[16];
+            std::memset(tail, ' ', sizeof tail);
+            std::memcpy(tail, text.data() + block, text.size() - block);
+            kinds = kindsOf16(tail);
+        }
+        if ((kinds.digits | kinds.blanks) != 0xFFFF) return false;
+        for (unsigned starts = kinds.digits & ~((kinds.digits << 1) | unsigned{afterDigit}); starts != 0;
+             starts &= starts - 1) {
+            if (count == values.size()) return false;
+            const unsigned first = static_cast<unsigned>(std::countr_zero(starts));
+            const unsigned digits = static_cast<unsigned>(std::countr_one(kinds.digits >> first));
+            if (first + digits < 16) // ends in this block, so at most 15 digits
+                values[count++] = shortDecimal(text.data() + block + first, digits);
+            else if (!readDecimal(text.substr(block + first), values[count++]))
+                return false;
+        }
+        afterDigit = (kinds.digits >> 15) & 1;
+    }
+    return count == values.size();
+}
+
+// Parses one interface line into a record appended to netIOs; false, with
+// nothing appended, when the line is not of the expected shape. Interface
+// names hold no blank and no colon, so the first colon ends the name.
+bool parseLine(std::string_view line, std::vector<IOCountersStat>& netIOs)
 {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
     const std::string_view name = trimBlanks(line.substr(0, colon));
     if (name.empty()) return false;
 
-    std::array<std::uint64_t, columns> values{};
-    const char* at = line.data() + colon + 1;
-    const char* const end = line.data() + line.size();
-    for (std::uint64_t& value : values) {
-        while (at != end && isBlank(*at)) ++at;
-        const auto [next, ec] = std::from_chars(at, end, value);
-        if (ec != std::errc{}) return false;
-        at = next;
-    }
-    if (!trimBlanks(std::string_view(at, static_cast<std::size_t>(end - at))).empty()) return false;
+    std::array<std::uint64_t, columns> values;
+    if (!readCounters(line.substr(colon + 1), values)) return false;
 
-    stat.Name.assign(name);
-    stat.BytesRecv = values[rxBytes];
-    stat.PacketsRecv = values[rxPackets];
-    stat.Errin = values[rxErrs];
-    stat.Dropin = values[rxDrop];
-    stat.Fifoin = values[rxFifo];
-    stat.BytesSent = values[txBytes];
-    stat.PacketsSent = values[txPackets];
-    stat.Errout = values[txErrs];
-    stat.Dropout = values[txDrop];
-    stat.Fifoout = values[txFifo];
+    netIOs.push_back(IOCountersStat{
+        .Name = std::string(name),
+        .BytesSent = values[txBytes],
+        .BytesRecv = values[rxBytes],
+        .PacketsSent = values[txPackets],
+        .PacketsRecv = values[rxPackets],
+        .Errin = values[rxErrs],
+        .Errout = values[txErrs],
+        .Dropin = values[rxDrop],
+        .Dropout = values[txDrop],
+        .Fifoin = values[rxFifo],
+        .Fifoout = values[txFifo],
+    });
     return true;
+}
+
+// The lines taken so far and the records they gave.
+struct Lines {
+    std::size_t count = 0;
+    std::vector<IOCountersStat> netIOs;
+};
+
+// Takes one line, without its line feed: a header line is passed over, any
+// other must be an interface's. False when it is not.
+bool takeLine(Lines& lines, std::string_view line)
+{
+    return ++lines.count <= headerLines || parseLine(line, lines.netIOs);
+}
+
+IOCountersResult notCounters(const Lines& lines)
+{
+    return {{}, Error{"/proc/net/dev: line " + std::to_string(lines.count) + " is not an interface's counters"}};
 }
 
 } // namespace
 
-IOCountersResult parseProcNetDev(std::string_view text)
+IOCountersResult readProcNetDev(const ReadSome& readSome)
 {
-    IOCountersResult result;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        const std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        if (++lineNumber <= headerLines) continue;
-
-        IOCountersStat stat;
-        if (!parseLine(line, stat)) {
-            result.netIOs.clear();
-            result.err = Error{"/proc/net/dev: line " + std::to_string(lineNumber) + " is not an interface's counters"};
-            return result;
+    Lines lines;
+    lines.netIOs.reserve(recordsSetAside);
+    std::size_t capacity = initialBufferBytes;
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t held = 0; // the start of a line, waiting for its line feed
+    for (;;) {
+        if (held == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity *= 2);
+            std::memcpy(larger.get(), buffer.get(), held);
+            buffer = std::move(larger);
         }
-        result.netIOs.push_back(std::move(stat));
+        const ssize_t n = readSome(buffer.get() + held, capacity - held);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {{}, procNetDevError("read", errno)};
+        }
+        const char* at = buffer.get();
+        const char* const end = at + held + static_cast<std::size_t>(n);
+        while (const void* newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+            const char* const lineEnd = static_cast<const char*>(newline);
+            if (!takeLine(lines, std::string_view(at, static_cast<std::size_t>(lineEnd - at))))
+                return notCounters(lines);
+            at = lineEnd + 1;
+        }
+        held = static_cast<std::size_t>(end - at);
+        std::memmove(buffer.get(), at, held);
     }
-    return result;
+    // The file's last line when no line feed ends it.
+    if (held != 0 && !takeLine(lines, std::string_view(buffer.get(), held))) return notCounters(lines);
+    return {std::move(lines.netIOs), std::nullopt};
+}
+
+Error procNetDevError(const char* operation, int code)
+{
+    return Error{std::string(operation) + " /proc/net/dev: " + std::system_category().message(code)};
 }
