@@ -6,8 +6,33 @@
 failed=0
 # Reports a failed check; the script goes on and its verdict comes from finish.
 fail() { printf 'FAIL: %s\n' "$*"; failed=1; }
-# Ends the script as skipped (exit status 77) for the reason given.
-skip() { printf 'SKIP: %s\n' "$*"; exit 77; }
+# Succeeds when running under CI (CI set, as CI sets it): there every check
+# must run, and one that cannot is a failure rather than a skip.
+in_ci() { [[ -n ${CI:-} && ${CI} != false ]]; }
+# Ends the script as skipped (exit status 77) for the reason given; under CI
+# it fails instead (exit status 1).
+skip() {
+    local name=${0##*/}
+    if in_ci; then printf 'FAIL: %s: %s (CI is set: a skipped test is a failure)\n' "${name%.sh}" "$*"; exit 1; fi
+    printf 'SKIP: %s: %s\n' "${name%.sh}" "$*"; exit 77
+}
+# One check that cannot run here: a note, or under CI a failure; the script goes on.
+skip_check() {
+    if in_ci; then fail "$* (CI is set: a skipped check is a failure)"; else echo "note: $*; skipped"; fi
+}
+# The first kind of inert interface that ip can add in the namespace $1
+# (dummy, ifb, or a bridge with nothing attached; none carries traffic), or
+# nothing when the kernel offers none of them.
+inert_link_kind() {
+    local k
+    for k in dummy ifb bridge; do
+        if ip -n "$1" link add name probe0 type "$k" 2>/dev/null; then
+            ip -n "$1" link del probe0
+            echo "$k"
+            return
+        fi
+    done
+}
 # Skips the script unless every command named is installed.
 require() { local c; for c; do command -v "$c" >/dev/null || skip "$c not installed"; done; }
 # Ends the script with its verdict: "<script>: FAILED" and exit 1 if any check failed.

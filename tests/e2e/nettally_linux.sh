@@ -4,7 +4,8 @@
 #   nettally_linux.sh path/to/nettally
 #
 # Works in a network namespace of its own (root needed; exit 77 if one cannot
-# be made) holding interfaces whose names stress the JSON escaping. The only
+# be made, or a failure when CI is set) holding interfaces whose names stress
+# the JSON escaping. The only
 # traffic is one UDP datagram to 127.0.0.1 inside that namespace, so that
 # loopback has non-zero counters. Checks, in order:
 #   1. output byte for byte against lines built here from the table below and
@@ -97,13 +98,8 @@ require ip python3
 ip netns add "$ns" 2>"$tmp/err" || skip "cannot create a network namespace: $(cat "$tmp/err")"
 inns() { ip netns exec "$ns" "$@"; }
 
-kind=
-for k in dummy ifb; do
-    if ip -n "$ns" link add name probe0 type "$k" 2>/dev/null; then
-        ip -n "$ns" link del probe0; kind=$k; break
-    fi
-done
-[[ -n $kind ]] || skip "the kernel offers neither dummy nor ifb interfaces"
+kind=$(inert_link_kind "$ns")
+[[ -n $kind ]] || skip "the kernel offers none of the interface kinds dummy, ifb, bridge"
 echo "namespace $ns, interfaces of type $kind"
 
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
@@ -174,7 +170,7 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
     calls="write,writev,pwrite64,pwritev,pwritev2"
     trace=(strace -f -qq -o "$tmp/trace" -e "trace=$calls")
 else
-    trace=(); echo "note: strace not usable, write attempts not counted"
+    trace=(); skip_check "strace not usable: write attempts not counted"
 fi
 for target in "${failing_stdouts[@]}"; do
     run_failing_stdout "$target" inns "${trace[@]}" "$bin" 2>"$tmp/err"
@@ -293,7 +289,7 @@ unreadable=(
 )
 prefix='get net io counters failed, err:'
 if ! unshare -m true 2>/dev/null; then
-    echo "note: cannot make a mount namespace (unshare -m); skipped"
+    skip_check "cannot make a mount namespace (unshare -m): unreadable counters not tried"
 else
     for ((i = 0; i < ${#unreadable[@]}; i += 2)); do
         what=${unreadable[i]} rc=0

@@ -28,10 +28,11 @@ rc=0; wine "$exe" >"$tmp/out" 2>"$tmp/err" || rc=$?
 cat /proc/net/dev >"$tmp/dev.after"
 [[ $rc -eq 0 ]] || fail "exit status $rc, expected 0"
 wine_stderr_empty "$tmp/err" "stdout to a file"
-python3 - "$tmp/out" "$tmp/dev.before" "$tmp/dev.after" <<'EOF' || failed=1
+strict=0; ! in_ci || strict=1
+python3 - "$tmp/out" "$tmp/dev.before" "$tmp/dev.after" "$strict" <<'EOF' || failed=1
 import json, re, sys
 
-out_path, before_path, after_path = sys.argv[1:]
+out_path, before_path, after_path, strict = sys.argv[1:]
 members = ["bytesSent", "bytesRecv", "packetsSent", "packetsRecv",
            "errin", "errout", "dropin", "dropout", "fifoin", "fifoout"]
 # /proc/net/dev column of each member Windows reports (fifo has no counterpart)
@@ -85,7 +86,10 @@ for number, raw in enumerate(data.split(b"\n")[:-1], 1):
 lines = data.count(b"\n")
 print(f"   {lines} lines, counters of {compared} interfaces compared with /proc/net/dev")
 if not compared:
-    print("   note: no interface carries a Linux name; counters not compared")
+    if strict == "1":
+        fail("no interface carries a Linux name, so no counters were compared (CI is set: a skipped check is a failure)")
+    else:
+        print("   note: no interface carries a Linux name; counters not compared")
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
