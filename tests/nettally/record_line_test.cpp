@@ -89,4 +89,26 @@ TEST(RecordLine, OneWriteOfTheTextAndOneLineFeed)
     EXPECT_EQ(fake.writes[0].find('\n'), fake.writes[0].size() - 1);
 }
 
+TEST(RecordLine, LongestTextsAreWrittenWhole)
+{
+    // Every counter at its widest and every name byte at its longest escape,
+    // for names around the size where the line leaves the stack, and one as
+    // long as a Windows friendly name can become.
+    for (const std::size_t nameBytes : {0u, 1u, 115u, 116u, 117u, 30000u}) {
+        FakePlatform& fake = resetFakePlatform();
+        IOCountersStat stat{.Name = std::string(nameBytes, '\x01'),
+                            .BytesSent = 18446744073709551615u, .BytesRecv = 18446744073709551615u,
+                            .PacketsSent = 18446744073709551615u, .PacketsRecv = 18446744073709551615u,
+                            .Errin = 18446744073709551615u, .Errout = 18446744073709551615u,
+                            .Dropin = 18446744073709551615u, .Dropout = 18446744073709551615u,
+                            .Fifoin = 18446744073709551615u, .Fifoout = 18446744073709551615u};
+        const std::string text = String(stat);
+        EXPECT_EQ(text.size(), 138 + 6 * nameBytes + 10 * 19) << nameBytes; // 138: empty name, counters 0
+        EXPECT_TRUE(text.ends_with(",\"fifoout\":18446744073709551615}")) << nameBytes;
+        writeRecordLine(stat);
+        ASSERT_EQ(fake.writes.size(), 1u);
+        EXPECT_EQ(fake.writes[0], text + "\n") << nameBytes;
+    }
+}
+
 } // namespace
