@@ -30,8 +30,8 @@ die() { echo "nettally.sh: $*" >&2; exit 1; }
 
 [[ $(id -u) -eq 0 ]] || die "needs root to make a network namespace"
 [[ -x $nettally ]] || die "no executable at $nettally (build it first)"
-for tool in ip hyperfine python3 g++; do
-    command -v "$tool" >/dev/null || die "$tool is missing (apt-get install iproute2 hyperfine python3 g++)"
+for tool in ip hyperfine python3 g++ taskset; do
+    command -v "$tool" >/dev/null || die "$tool is missing (apt-get install iproute2 hyperfine python3 g++ util-linux)"
 done
 
 work=$(mktemp -d)
@@ -74,8 +74,13 @@ echo "namespace $ns: loopback + $interfaces $kind interfaces; nettally and the f
 echo
 
 # -N: no shell between hyperfine and the command, so the shell's start-up is
-# not part of every figure.
-in_ns hyperfine -N --warmup "$warmup" --runs "$runs" \
+# not part of every figure. hyperfine and every command it starts run on one
+# processor (the last the script may use): the commands are timed one after
+# another, and unpinned, each would meet whatever the scheduler and the
+# other processors were doing in its own stretch of time.
+cpus=$(taskset -pc $$) cpu=${cpus##*[ ,:-]}
+echo "pinned to processor $cpu"
+in_ns taskset -c "$cpu" hyperfine -N --warmup "$warmup" --runs "$runs" \
     --export-json "$work/results.json" \
     --command-name nettally "$(printf '%q' "$nettally")" \
     --command-name floor "$(printf '%q' "$floor")" \
