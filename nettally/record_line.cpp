@@ -1,5 +1,6 @@
 #include "nettally/record_line.h"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -73,11 +74,14 @@ char* putUnicodeEscape(char* out, unsigned code)
     return out;
 }
 
-// An ASCII byte that a JSON string here holds as it stands.
-bool isCopiedAsItStands(unsigned char c)
-{
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '&' && c != '<' && c != '>';
-}
+// The bytes that a JSON string here holds as they stand: the ASCII ones from
+// the space to DEL, except the quotation mark, the backslash, &, < and >.
+constexpr std::array<bool, 256> copiedAsItStands = [] {
+    std::array<bool, 256> copied{};
+    for (unsigned c = 0x20; c < 0x80; ++c) copied[c] = true;
+    for (const unsigned char c : {'"', '\\', '&', '<', '>'}) copied[c] = false;
+    return copied;
+}();
 
 char* putJsonString(char* out, std::string_view bytes)
 {
@@ -85,7 +89,7 @@ char* putJsonString(char* out, std::string_view bytes)
     std::size_t at = 0;
     while (at < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[at]);
-        if (isCopiedAsItStands(c)) {
+        if (copiedAsItStands[c]) {
             *out++ = static_cast<char>(c);
             ++at;
             continue;

@@ -73,23 +73,24 @@ ByteKinds kindsOf16(const char* bytes)
 #endif
 }
 
-// The value of a run of digits too short to exceed 64 bits.
+// The value of a run of one or more digits, too short to exceed 64 bits.
 std::uint64_t shortDecimal(const char* digits, unsigned count)
 {
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < count; ++i) value = value * 10 + static_cast<unsigned>(digits[i] - '0');
+    std::uint64_t value = static_cast<unsigned>(digits[0] - '0');
+    for (unsigned i = 1; i < count; ++i) value = value * 10 + static_cast<unsigned>(digits[i] - '0');
     return value;
 }
 
-// The value of the run of digits that text starts with, however long; false
-// when it exceeds 64 bits.
+// The value of the run of digits that text starts with (one at least),
+// however long; false when it exceeds 64 bits.
 bool readDecimal(std::string_view text, std::uint64_t& value)
 {
-    std::uint64_t v = 0;
-    std::size_t i = 0;
+    std::size_t length = 0;
+    while (length < text.size() && isDigit(text[length])) ++length;
     // Nineteen digits always fit in 64 bits; each one after them is checked.
-    for (; i < text.size() && i < 19 && isDigit(text[i]); ++i) v = v * 10 + static_cast<unsigned>(text[i] - '0');
-    for (; i < text.size() && isDigit(text[i]); ++i) {
+    const std::size_t unchecked = length < 19 ? length : 19;
+    std::uint64_t v = shortDecimal(text.data(), static_cast<unsigned>(unchecked));
+    for (std::size_t i = unchecked; i < length; ++i) {
         if (__builtin_mul_overflow(v, 10u, &v)) return false;
         if (__builtin_add_overflow(v, static_cast<unsigned>(text[i] - '0'), &v)) return false;
     }
@@ -120,8 +121,10 @@ bool readCounters(std::string_view text, std::span<std::uint64_t> values)
         for (unsigned starts = kinds.digits & ~((kinds.digits << 1) | unsigned{afterDigit}); starts != 0;
              starts &= starts - 1) {
             if (count == values.size()) return false;
-            const unsigned first = static_cast<unsigned>(std::countr_zero(starts));
-            const unsigned digits = static_cast<unsigned>(std::countr_one(kinds.digits >> first));
+            // Neither operand of ctz is 0 (which std::countr_zero would check
+            // for): starts is not, nor are the 16 high bits of ~digits.
+            const unsigned first = static_cast<unsigned>(__builtin_ctz(starts));
+            const unsigned digits = static_cast<unsigned>(__builtin_ctz(~(kinds.digits >> first)));
             if (first + digits < 16) // ends in this block, so at most 15 digits
                 values[count++] = shortDecimal(text.data() + block + first, digits);
             else if (!readDecimal(text.substr(block + first), values[count++]))
