@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <random>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -138,6 +142,76 @@ TEST(ProcNetDev, FailedReadIsAnErrorAndAnInterruptedOneIsRepeated)
     ASSERT_FALSE(result.err) << result.err->text;
     ASSERT_EQ(result.netIOs.size(), 1u);
     EXPECT_EQ(result.netIOs[0].Fifoout, 13u);
+}
+
+// A plain reading of one interface line, to hold the parser against: the
+// name before the first colon, then blank-separated words that must all be
+// numbers of at most 64 bits, sixteen of them.
+std::optional<std::vector<std::uint64_t>> plainReading(std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || line.substr(0, colon).find_first_not_of(" \t") == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::uint64_t> numbers;
+    std::string_view rest = line.substr(colon + 1);
+    while (!rest.empty()) {
+        const std::size_t start = rest.find_first_not_of(" \t");
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        const std::string_view word = rest.substr(0, rest.find_first_of(" \t"));
+        rest.remove_prefix(word.size());
+        std::uint64_t value;
+        const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (ec != std::errc{} || end != word.data() + word.size()) return std::nullopt;
+        numbers.push_back(value);
+    }
+    if (numbers.size() != 16) return std::nullopt;
+    return numbers;
+}
+
+// Random lines of every width: numbers of 1 to 24 digits (leading zeros, the
+// 64-bit edge, beyond it), runs of 1 to 20 blanks, now and then a tab, a
+// stray byte, a number too few or too many. Numbers and blanks fall on every
+// position of the parser's 16-byte blocks.
+TEST(ProcNetDev, AgreesWithAPlainReadingOfRandomLines)
+{
+    std::mt19937 random(20261214);
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    const char* const widest[] = {"18446744073709551615", "18446744073709551616", "99999999999999999999"};
+    int good = 0, bad = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string line = std::string(below(3), ' ') + "if" + std::to_string(round) + std::string(below(2), ' ') + ":";
+        const unsigned numbers = below(10) == 0 ? 15 + below(3) : 16;
+        for (unsigned i = 0; i < numbers; ++i) {
+            line += std::string(1 + below(20) - (i == 0 && below(4) == 0), below(15) == 0 ? '\t' : ' ');
+            if (below(20) == 0) {
+                line += widest[below(3)];
+            } else {
+                const unsigned digits = below(8) == 0 ? 1 + below(24) : 1 + below(4);
+                for (unsigned d = 0; d < digits; ++d) line += static_cast<char>('0' + below(10));
+            }
+        }
+        line += std::string(below(4), ' ');
+        if (below(40) == 0) line[line.find(':') + 1 + below(static_cast<unsigned>(line.size() - line.find(':') - 1))] = "x-+/"[below(4)];
+
+        const auto expected = plainReading(line);
+        for (const std::size_t chunk : {std::size_t{5}, std::string::npos}) {
+            const IOCountersResult result = readInChunks(header + line + "\n", chunk);
+            ASSERT_EQ(!result.err, expected.has_value()) << line;
+            if (!expected) continue;
+            ASSERT_EQ(result.netIOs.size(), 1u);
+            const IOCountersStat& stat = result.netIOs[0];
+            const auto& v = *expected;
+            EXPECT_EQ((std::vector<std::uint64_t>{stat.BytesRecv, stat.PacketsRecv, stat.Errin, stat.Dropin, stat.Fifoin,
+                                                  stat.BytesSent, stat.PacketsSent, stat.Errout, stat.Dropout, stat.Fifoout}),
+                      (std::vector<std::uint64_t>{v[0], v[1], v[2], v[3], v[4], v[8], v[9], v[10], v[11], v[12]}))
+                << line;
+        }
+        ++(expected ? good : bad);
+    }
+    // Both kinds came up often enough to mean something.
+    EXPECT_GT(good, 1000);
+    EXPECT_GT(bad, 500);
 }
 
 } // namespace
