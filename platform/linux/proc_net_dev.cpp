@@ -1,7 +1,6 @@
 #include "platform/linux/proc_net_dev.h"
 
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
