@@ -13,13 +13,15 @@
 #
 # Run as root (namespaces need it):
 #   bench/nettally.sh [path-to-nettally]     default: build/linux/nettally
-# Environment: RUNS (default 500) and WARMUP (default 50) hyperfine runs.
+# Environment: RUNS (default 500) and WARMUP (default 50) hyperfine runs,
+# SETTLE (default 10) seconds of quiet between the setup and the timing.
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 nettally=$(realpath -m "${1:-$repo_root/build/linux/nettally}")
 runs=${RUNS:-500}
 warmup=${WARMUP:-50}
+settle=${SETTLE:-10}
 interfaces=1000
 
 # Targets for the ratios of the medians.
@@ -80,6 +82,11 @@ echo
 # other processors were doing in its own stretch of time.
 cpus=$(taskset -pc $$) cpu=${cpus##*[ ,:-]}
 echo "pinned to processor $cpu"
+# Timed right after the setup (compiling the floor, making 1000 interfaces),
+# the first command ran up to 30% slower here than the same command timed
+# later; a pause before the timing lets that pass.
+echo "settling for $settle s"
+sleep "$settle"
 in_ns taskset -c "$cpu" hyperfine -N --warmup "$warmup" --runs "$runs" \
     --export-json "$work/results.json" \
     --command-name nettally "$(printf '%q' "$nettally")" \
