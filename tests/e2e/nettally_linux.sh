@@ -5,9 +5,8 @@
 #
 # Works in a network namespace of its own (root needed; exit 77 if one cannot
 # be made, or a failure when CI is set) holding interfaces whose names stress
-# the JSON escaping. The only
-# traffic is one UDP datagram to 127.0.0.1 inside that namespace, so that
-# loopback has non-zero counters. Checks, in order:
+# the JSON escaping. The only traffic is one UDP datagram to 127.0.0.1 inside
+# that namespace, so that loopback has non-zero counters. Checks, in order:
 #   1. output byte for byte against lines built here from the table below and
 #      /proc/net/dev read inside the namespace; exit status 0, empty stderr
 #   2. counter columns: in the current namespace (real traffic, rx != tx)

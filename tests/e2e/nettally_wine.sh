@@ -28,11 +28,10 @@ rc=0; wine "$exe" >"$tmp/out" 2>"$tmp/err" || rc=$?
 cat /proc/net/dev >"$tmp/dev.after"
 [[ $rc -eq 0 ]] || fail "exit status $rc, expected 0"
 wine_stderr_empty "$tmp/err" "stdout to a file"
-strict=0; ! in_ci || strict=1
-python3 - "$tmp/out" "$tmp/dev.before" "$tmp/dev.after" "$strict" <<'EOF' || failed=1
+python3 - "$tmp/out" "$tmp/dev.before" "$tmp/dev.after" "$tmp/compared" <<'EOF' || failed=1
 import json, re, sys
 
-out_path, before_path, after_path, strict = sys.argv[1:]
+out_path, before_path, after_path, compared_path = sys.argv[1:]
 members = ["bytesSent", "bytesRecv", "packetsSent", "packetsRecv",
            "errin", "errout", "dropin", "dropout", "fifoin", "fifoout"]
 # /proc/net/dev column of each member Windows reports (fifo has no counterpart)
@@ -85,15 +84,12 @@ for number, raw in enumerate(data.split(b"\n")[:-1], 1):
                 fail(f"{name}: {m}={values[m]} outside [{lo}, {hi}] of /proc/net/dev column {c}")
 lines = data.count(b"\n")
 print(f"   {lines} lines, counters of {compared} interfaces compared with /proc/net/dev")
-if not compared:
-    if strict == "1":
-        fail("no interface carries a Linux name, so no counters were compared (CI is set: a skipped check is a failure)")
-    else:
-        print("   note: no interface carries a Linux name; counters not compared")
+open(compared_path, "w").write(str(compared))
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
 EOF
+[[ $(cat "$tmp/compared" 2>/dev/null) != 0 ]] || skip_check "no interface carries a Linux name: counters not compared"
 
 echo "== 2. failing stdout: exit 0, empty stderr"
 for target in "${failing_stdouts[@]}"; do
